@@ -5,10 +5,12 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 namespace kivosql {
 
@@ -25,7 +27,8 @@ bool readLine(int descriptor, std::string& line) {
 }
 
 Password fromFile(const std::string& path) {
-  const int file = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // A named pipe would have it wait for a writer.
+  const int file = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (file < 0) return {"", "cannot read " + path + ": " + std::strerror(errno), false};
   Password password;
   struct stat status {};
@@ -84,6 +87,23 @@ Password fromPrompt(int terminal, const std::string& user) {
   return password;
 }
 
+constexpr const char* kPasswordParameters[] = {
+    "password=", "passwd=", "passphrase=", "pwd=", "?pass=", "&pass=", ";pass="};
+
+/// Of what stands between // and an @. Else it is hosts with their ports, and a path or parameters with an @ in them.
+bool isUserAndPassword(std::string_view text) {
+  for (std::size_t at = 0; (at = text.find_first_of("[:/?;", at)) != std::string_view::npos; ++at) {
+    if (text[at] == '[') {
+      at = std::min(text.find(']', at), text.size());  // an IPv6 address
+      continue;
+    }
+    if (text[at] != ':') return false;
+    const std::size_t end = std::min(text.find_first_not_of("0123456789", at + 1), text.size());
+    if (end == text.size() || std::string_view(",/?;").find(text[end]) == std::string_view::npos) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 Password findPassword(const std::string& user, const std::string& file) {
@@ -97,16 +117,17 @@ Password findPassword(const std::string& user, const std::string& file) {
 }
 
 bool holdsPassword(const std::string& url) {
-  for (const char* parameter : {"password=", "passwd=", "pwd="}) {
+  for (const char* parameter : kPasswordParameters) {
     if (strcasestr(url.c_str(), parameter) != nullptr) return true;
   }
+  // kdb+'s host:port:user:password, Oracle's thin:user/password@host, else scheme://user:password@host.
+  const auto begins = [&url](const char* with) { return url.rfind(with, 0) == 0; };
+  if (begins("jdbc:q:") || begins("jdbc:kx:")) return std::count(url.begin(), url.end(), ':') > 4;
   const std::string credentials = url.substr(0, url.find('@'));
   if (credentials == url) return false;
-  // Oracle's thin:user/secret@host, else scheme://user:secret@host.
-  if (url.rfind("jdbc:oracle:", 0) == 0) return credentials.find('/') != std::string::npos;
+  if (begins("jdbc:oracle:")) return credentials.find('/') != std::string::npos;
   const std::size_t user = credentials.find("//");
-  return user != std::string::npos && credentials.find_first_of(":/", user + 2) != std::string::npos &&
-         credentials.find('/', user + 2) == std::string::npos;
+  return user != std::string::npos && isUserAndPassword(std::string_view(credentials).substr(user + 2));
 }
 
 }  // namespace kivosql
