@@ -18,18 +18,21 @@ namespace {
 
 constexpr const char* kVariable = "KIVO_PASSWORD";
 
-/// Reads up to the end of the line. @return false when a signal came between.
+constexpr const char* kParameters[] = {"password=", "passwd=", "passphrase=", "pwd=", "?pass=", "&pass=", ";pass="};
+
+/// Reads up to the end of the line, LF or CRLF. @return false when a signal interrupted it
 bool readLine(int descriptor, std::string& line) {
   char byte = 0;
   ssize_t length = 0;
   while ((length = read(descriptor, &byte, 1)) == 1 && byte != '\n') line += byte;
+  if (!line.empty() && line.back() == '\r') line.pop_back();
   return length >= 0;
 }
 
 Password fromFile(const std::string& path) {
-  // A named pipe would have it wait for a writer.
+  // Opening a named pipe would otherwise wait for a writer.
   const int file = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (file < 0) return {"", "cannot read " + path + ": " + std::strerror(errno), false};
+  if (file < 0) return {"", "cannot read " + path + ": " + std::strerror(errno)};
   Password password;
   struct stat status {};
   if (fstat(file, &status) != 0 || !S_ISREG(status.st_mode)) {
@@ -38,59 +41,44 @@ Password fromFile(const std::string& path) {
     password.fault = "others have access to " + path + ", so it cannot hold a password: chmod 600 " + path;
   } else if (!readLine(file, password.text)) {
     password.fault = "cannot read " + path;
-  } else if (!password.text.empty() && password.text.back() == '\r') {
-    password.text.pop_back();
   }
   close(file);
   return password;
 }
 
-/// Wiped in place, where /proc shows the process's first environment.
+/// Wiped in place, since /proc shows the process's first environment.
 Password fromEnvironment(char* value) {
-  Password password{value, "", false};
+  Password password{value, ""};
   std::memset(value, 0, std::strlen(value));
   unsetenv(kVariable);
   return password;
 }
 
-/// The terminal without echo, and a handler that lets Ctrl-C end the reading, so that the echo comes back.
-class SilentTerminal {
- public:
-  explicit SilentTerminal(int terminal) : terminal_(terminal) {
-    struct sigaction interrupt {};
-    interrupt.sa_handler = [](int /*signal*/) {};
-    sigaction(SIGINT, &interrupt, &before_);
-    tcgetattr(terminal_, &mode_);
-    termios silent = mode_;
-    silent.c_lflag &= ~static_cast<tcflag_t>(ECHO);
-    tcsetattr(terminal_, TCSAFLUSH, &silent);
-  }
-  ~SilentTerminal() {
-    tcsetattr(terminal_, TCSAFLUSH, &mode_);
-    sigaction(SIGINT, &before_, nullptr);
-    dprintf(terminal_, "\n");
-  }
-  SilentTerminal(const SilentTerminal&) = delete;
-  SilentTerminal& operator=(const SilentTerminal&) = delete;
-
- private:
-  int terminal_;
-  termios mode_{};
-  struct sigaction before_ {};
-};
-
+/// Reads without echo. The handler makes Ctrl-C end the reading, so that the echo comes back.
 Password fromPrompt(int terminal, const std::string& user) {
-  Password password;
+  struct sigaction handler {};
+  struct sigaction before {};
+  handler.sa_handler = [](int /*signal*/) {};
+  sigaction(SIGINT, &handler, &before);
+  termios mode{};
+  tcgetattr(terminal, &mode);
+  termios silent = mode;
+  silent.c_lflag &= ~static_cast<tcflag_t>(ECHO);
   dprintf(terminal, "Password of %s: ", user.c_str());
-  const SilentTerminal silent(terminal);
+  tcsetattr(terminal, TCSAFLUSH, &silent);
+
+  Password password;
   password.interrupted = !readLine(terminal, password.text);
+
+  tcsetattr(terminal, TCSAFLUSH, &mode);
+  sigaction(SIGINT, &before, nullptr);
+  dprintf(terminal, "\n");
+  close(terminal);
   return password;
 }
 
-constexpr const char* kPasswordParameters[] = {
-    "password=", "passwd=", "passphrase=", "pwd=", "?pass=", "&pass=", ";pass="};
-
-/// Of what stands between // and an @. Else it is hosts with their ports, and a path or parameters with an @ in them.
+/// Whether the text between // and an @ is a user and a password, rather than hosts with ports and a path or
+/// parameters that hold the @.
 bool isUserAndPassword(std::string_view text) {
   for (std::size_t at = 0; (at = text.find_first_of("[:/?;", at)) != std::string_view::npos; ++at) {
     if (text[at] == '[') {
@@ -98,8 +86,9 @@ bool isUserAndPassword(std::string_view text) {
       continue;
     }
     if (text[at] != ':') return false;
-    const std::size_t end = std::min(text.find_first_not_of("0123456789", at + 1), text.size());
-    if (end == text.size() || std::string_view(",/?;").find(text[end]) == std::string_view::npos) return true;
+    const std::size_t end = text.find_first_not_of("0123456789", at + 1);
+    if (end == std::string_view::npos || std::string_view(",/?;").find(text[end]) == std::string_view::npos)
+      return true;
   }
   return false;
 }
@@ -110,18 +99,14 @@ Password findPassword(const std::string& user, const std::string& file) {
   if (!file.empty()) return fromFile(file);
   if (char* value = std::getenv(kVariable); value != nullptr) return fromEnvironment(value);
   const int terminal = user.empty() ? -1 : open("/dev/tty", O_RDWR | O_CLOEXEC);
-  if (terminal < 0) return {};
-  Password password = fromPrompt(terminal, user);
-  close(terminal);
-  return password;
+  return terminal < 0 ? Password() : fromPrompt(terminal, user);
 }
 
 bool holdsPassword(const std::string& url) {
-  for (const char* parameter : kPasswordParameters) {
-    if (strcasestr(url.c_str(), parameter) != nullptr) return true;
-  }
-  // kdb+'s host:port:user:password, Oracle's thin:user/password@host, else scheme://user:password@host.
   const auto begins = [&url](const char* with) { return url.rfind(with, 0) == 0; };
+  const auto holds = [&url](const char* parameter) { return strcasestr(url.c_str(), parameter) != nullptr; };
+  if (std::any_of(std::begin(kParameters), std::end(kParameters), holds)) return true;
+  // kdb+'s host:port:user:password, Oracle's thin:user/password@host, else scheme://user:password@host.
   if (begins("jdbc:q:") || begins("jdbc:kx:")) return std::count(url.begin(), url.end(), ':') > 4;
   const std::string credentials = url.substr(0, url.find('@'));
   if (credentials == url) return false;
