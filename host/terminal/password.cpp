@@ -1,6 +1,7 @@
 #include "terminal/password.h"
 
 #include <fcntl.h>
+#include <regex.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -10,7 +11,6 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
-#include <string_view>
 
 #include "failure.h"
 
@@ -20,7 +20,15 @@ namespace {
 
 constexpr const char* kVariable = "KIVO_PASSWORD";
 
-constexpr const char* kParameters[] = {"password=", "passwd=", "passphrase=", "pwd=", "?pass=", "&pass=", ";pass="};
+/// What a URL with a password in it matches. POSIX expressions, since those of C++ overflow the stack on a long one.
+constexpr const char* kPasswords[] = {
+    "(password|passwd|passphrase|pwd)=",
+    "[?&;]pass=",
+    "^jdbc:(q|kx):([^:]*:){3}",   // kdb+: host:port:user:password
+    "^jdbc:oracle:[^@]*/[^@]*@",  // thin:user/password@host
+    // //user:password@host, but not //host:port/path@ with several hosts or IPv6 addresses.
+    "//(\\[[^]]*]|[^:/?;@[]|:[0-9]*,)*:[0-9]*([^0-9,/?;@][^@]*)?@",
+};
 
 /// Reads up to the end of the line, LF or CRLF. @return false when a signal interrupted it
 bool readLine(int descriptor, std::string& line) {
@@ -82,22 +90,6 @@ std::string fromPrompt(int terminal, const std::string& user) {
   return password;
 }
 
-/// Whether the text between // and an @ is a user and a password, rather than hosts with ports and a path or
-/// parameters that hold the @.
-bool isUserAndPassword(std::string_view text) {
-  for (std::size_t at = 0; (at = text.find_first_of("[:/?;", at)) != std::string_view::npos; ++at) {
-    if (text[at] == '[') {
-      at = std::min(text.find(']', at), text.size());  // an IPv6 address
-      continue;
-    }
-    if (text[at] != ':') return false;
-    const std::size_t end = text.find_first_not_of("0123456789", at + 1);
-    if (end == std::string_view::npos || std::string_view(",/?;").find(text[end]) == std::string_view::npos)
-      return true;
-  }
-  return false;
-}
-
 }  // namespace
 
 std::string findPassword(const std::string& user, const std::string& file) {
@@ -108,16 +100,14 @@ std::string findPassword(const std::string& user, const std::string& file) {
 }
 
 bool holdsPassword(const std::string& url) {
-  const auto begins = [&url](const char* with) { return url.rfind(with, 0) == 0; };
-  const auto holds = [&url](const char* parameter) { return strcasestr(url.c_str(), parameter) != nullptr; };
-  if (std::any_of(std::begin(kParameters), std::end(kParameters), holds)) return true;
-  // kdb+'s host:port:user:password, Oracle's thin:user/password@host, else scheme://user:password@host.
-  if (begins("jdbc:q:") || begins("jdbc:kx:")) return std::count(url.begin(), url.end(), ':') > 4;
-  const std::string credentials = url.substr(0, url.find('@'));
-  if (credentials == url) return false;
-  if (begins("jdbc:oracle:")) return credentials.find('/') != std::string::npos;
-  const std::size_t user = credentials.find("//");
-  return user != std::string::npos && isUserAndPassword(std::string_view(credentials).substr(user + 2));
+  const auto matches = [&url](const char* form) {
+    regex_t compiled;
+    const bool found = regcomp(&compiled, form, REG_EXTENDED | REG_ICASE | REG_NOSUB) == 0 &&
+                       regexec(&compiled, url.c_str(), 0, nullptr, 0) == 0;
+    regfree(&compiled);
+    return found;
+  };
+  return std::any_of(std::begin(kPasswords), std::end(kPasswords), matches);
 }
 
 }  // namespace kivosql
